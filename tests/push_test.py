@@ -5,26 +5,31 @@ Usage: push_test.py NVX_TIMESERIES FETCH_SERVER DATA, then the options of unitte
 
 import base64
 import csv
-import gzip
-import http.server
 import io
 import json
 import os
 import pathlib
+import random
+import resource
 import shutil
 import signal
 import socket
+import sqlite3
 import ssl
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 import unittest
 import urllib.parse
 import urllib.request
+import zlib
 
 PROGRAM, FETCH_SERVER, DATA = sys.argv[1:4]
+sys.path.insert(0, f"{DATA}/../support")
+import hostile_answers  # noqa: E402
+from recorder import Recorder  # noqa: E402
+
 SOURCES = {"Temperature": "temperature", "Pressure": "pressure", "Wind": "wind"}
 
 
@@ -122,45 +127,6 @@ bind-address = "127.0.0.1:{self.port}"
                 for one in answer["results"][0]["series"]}
 
 
-class Recorder(http.server.ThreadingHTTPServer):
-    """Confirms what it is sent and keeps it, or answers what a test wants first."""
-
-    daemon_threads = True
-
-    def __init__(self):
-        super().__init__(("127.0.0.1", 0), Handler)
-        self.url = f"http://127.0.0.1:{self.server_port}/write"
-        self.lines, self.requests, self.answers, self.pause = [], [], [], 0
-        threading.Thread(target=self.serve_forever, daemon=True).start()
-
-    def handle_error(self, *unused):
-        """A client that was killed or refuses the certificate is none of its own."""
-
-
-class Handler(http.server.BaseHTTPRequestHandler):
-    def log_message(self, *unused):
-        pass
-
-    def do_POST(self):
-        body = self.rfile.read(int(self.headers["Content-Length"]))
-        self.server.requests.append((self.path, dict(self.headers)))
-        answer = self.server.answers.pop(0) if self.server.answers else 204
-        if answer == "nothing":
-            time.sleep(2)
-        elif answer == "garbage":
-            self.wfile.write(b"\x00\x01 not HTTP at all\n")
-        else:
-            status, words, *headers = answer if isinstance(answer, tuple) else (answer, "")
-            if status == 204:
-                time.sleep(self.server.pause)
-                self.server.lines += gzip.decompress(body).decode().splitlines()
-            self.send_response(status)
-            for header in headers:
-                self.send_header(*header)
-            self.end_headers()
-            self.wfile.write(words.encode())
-
-
 class PushTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -178,9 +144,9 @@ class PushTest(unittest.TestCase):
         cls.data.cleanup()
 
     @classmethod
-    def run_program(cls, *arguments, directory=None, status=0):
+    def run_program(cls, *arguments, directory=None, status=0, **options):
         result = subprocess.run([PROGRAM, "-d", directory or cls.data.name, *arguments],
-                                capture_output=True, text=True)
+                                capture_output=True, text=True, errors="replace", **options)
         assert result.returncode == status, f"{arguments}: {result}"
         return result
 
@@ -190,6 +156,14 @@ class PushTest(unittest.TestCase):
 
     def export(self, *arguments, directory=None):
         return self.run_program("export", "--format", *arguments, directory=directory).stdout
+
+    def make_file(self, name, count):
+        """A directory with a file of some samples."""
+        directory = f"{self.home.name}/{name}"
+        os.mkdir(directory)
+        self.run_program("create", "topo:a", "--step", "60", "--rows", "100", "--start", "1699999980", directory=directory)
+        self.run_program("update", "topo:a", *(f"{1700000040 + 60 * i}:{i}" for i in range(count)), directory=directory)
+        return directory
 
     def make_long_file(self):
         """A directory with 200,000 samples, several batches."""
@@ -275,31 +249,85 @@ class PushTest(unittest.TestCase):
         self.assertEqual(sorted(recorder.lines), sorted(self.export("line-protocol").splitlines()))
         self.assertIn("the server answers 500; trying again", result.stderr)
 
+    def test_only_a_whole_answer_confirms(self):
+        directory = self.make_file("one", 1)
+        state = pathlib.Path(f"{self.home.name}/state")
+        for answers, status in ((hostile_answers.CONFIRMING, 0), (hostile_answers.REFUSING, 1)):
+            for answer in answers:
+                with self.subTest(answer=answer):
+                    recorder = Recorder()
+                    recorder.answers = [answer] * 9
+                    state.unlink(missing_ok=True)
+                    self.push(recorder.url, "--retry-for", "0", "--timeout", "2", directory=directory, status=status)
+                    recorder.answers.clear()
+                    self.assertEqual(self.push(recorder.url, directory=directory).stdout[:13],
+                                     f"{status} points sent")
+
+    def test_no_secret_is_told(self):
+        recorder = Recorder()
+        pair = base64.b64encode(b"me:s3/cr et").decode()
+        file = pathlib.Path(f"{self.home.name}/secret")
+        file.touch(0o600)
+        file.write_text("h7q2zk")
+        url = "me:s3%2Fcr%20et@"
+        for prefix, query, words, shown in (
+                (url, "", "no s3/cr et here", ": no * here"), (url, "", "no s3%2Fcr%20et here", ": no * here"),
+                (url, "", "no s3%2Fcr+et here", ": no * here"), (url, "", f"no Basic {pair} *", ": no Basic * *"),
+                (url, "", "no s3\\/cr et", ""), (url, "", "no %73%33/cr et", ""), (url, "", "no \\u0073\\u0033/cr et", ""),
+                (url, "", "no s3%252fcr%2520et", ""), (url, "", "field type\nconflict", ": field type?conflict"),
+                ("h7q2zk@", "", "no h7q2zk", ": no *"), (":h7q2zk@", "", "no h7q2zk", ": no *"), ("", "?u=h7q2zk", "no h7q2zk", ": no *"),
+                ("", "?h7q2zk", "no h7q2zk", ": no *"), ("", "?token=h7q2zk&db=home", "no h7q2zk in home", ": no * in home"),
+                ("", "?a=7q&token=h7q2zk&b=zk", "no h7q2zk, 7q2z", ": no *, *2z"), ("", "?a=abc&b=bcd", "abcd", ": *"),
+                ("me:*@", "", "no *", ": no *"), ("", "token", "no h7q2zk", ": no *"), ("", "", ["no"], "")):
+            recorder.answers = [(401, json.dumps({"error": words}))] * 9
+            arguments = ["--token-file", str(file)] if query == "token" else []
+            result = self.push(recorder.url.replace("//", "//" + prefix) + query.replace("token", "", not query.count("=")),
+                               *arguments, "--retry-for", "0", status=1)
+            self.assertIn(f"the server answers 401{shown} (", result.stderr)
+            for secret in ("h7q2zk", "s3/cr et", pair):
+                self.assertNotIn(secret, result.stderr)
+        recorder.answers.clear()
+        self.run_program("push", recorder.url + "?token=h7q2zk&db=home", env={**os.environ, "XDG_STATE_HOME": self.home.name})
+        state = next(pathlib.Path(f"{self.home.name}/nvx-timeseries").iterdir())
+        self.assertTrue(state.name.endswith("%2Fwrite%3Ftoken%3D%2A%26db%3Dhome.db"), state)
+        self.assertNotIn(b"h7q2zk", state.read_bytes())
+
     def test_what_is_refused_is_told(self):
-        for answer, words in (((400, "field type\nconflict"), "answers 400: field type?conflict"),
-                              ((401, "no secret@ here"), "answers 401: no * here"),
-                              ((401, "no Basic bWU6c2VjcmV0QA== *"), "answers 401: no Basic *== *"),
-                              ((200, "log in first"), "answers 200: log in first"),
-                              ((307, "", ("Location", "http://127.0.0.1:1/")), "answers 307"),
-                              ("garbage", "HTTP/0.9")):
+        for answer, words in (((400, "no JSON"), "answers 400 ("), ((200, "log in first"), "answers 200: a page"),
+                              ((307, "", ("Location", "http://127.0.0.1:1/")), "answers 307 ("),
+                              (b"garbage", "HTTP/0.9")):
             recorder = Recorder()
             recorder.answers = [answer] * 9
-            result = self.push(recorder.url.replace("//", "//me:secret%40@"),
-                               "--retry-for", "0", status=1)
-            self.assertIn(words, result.stderr)
-            self.assertNotIn("secret", result.stderr)
+            self.assertIn(words, self.push(recorder.url, "--retry-for", "0", status=1).stderr)
             self.assertTrue(len(recorder.requests) == 1 or "400" in words)
-            self.assertFalse(os.path.exists(f"{self.home.name}/state"))
-        recorder = Recorder()
-        recorder.answers = [(401, "no *")]
-        self.assertIn("401: no *", self.push(recorder.url.replace("//", "//me:*@"), status=1).stderr)
         away = f"http://127.0.0.1:{find_free_port()}/write"
         self.assertIn("given up, since --retry-for is 1 s",
                       self.push(away, "--retry-for", "1", status=1).stderr)
+        for url in ("http:/me:secret@h", "http:///me:secret@h", "me:secret@h", "ftp://h", "http://", "http://a b/", "//h"):
+            self.assertIn("URL: it is not one of a server", self.push(url, status=2).stderr)
+
+    def test_a_proxy_of_the_environment_is_told(self):
+        proxy = Recorder()
+        environment = {**os.environ, "http_proxy": proxy.url, "no_proxy": ""}
+        told = self.push("http://me:secret@h.invalid/write", "--from", "last", env=environment).stderr
+        self.assertEqual(told, "nvx-timeseries: http://h.invalid/write: sent over the proxy of the variable http_proxy, "
+                               "which sees the token or password\n")
+
+    def test_files_of_secrets(self):
+        file = pathlib.Path(f"{self.home.name}/secret")
+        recorder = Recorder()
+        for mode, warning in ((0o600, ""), (0o640, ""), (0o644, "every user can read this secret")):
+            file.write_text("a\n")
+            file.chmod(mode)
+            self.assertIn(warning, self.push(recorder.url, "--token-file", str(file), "--from", "last").stderr)
+        for content in (b"", b"\n", b"a\0b", b"a\rb\n"):
+            file.write_bytes(content)
+            self.assertIn("no secret", self.push(recorder.url, "--token-file", str(file), status=1).stderr)
+        self.assertIn("no secret", self.push(recorder.url, "--user-file", "/dev/zero", status=1).stderr)
 
     def test_one_refused_series_does_not_hold_up_the_others(self):
         recorder = Recorder()
-        recorder.answers = [400, 204, (400, "conflict")]
+        recorder.answers = [400, 204, (400, '{"error":"conflict"}')]
         result = self.push(recorder.url, status=1)
         self.assertIn("topo:Temperature: the server answers 400: conflict", result.stderr)
         self.assertEqual(len(recorder.lines), 2 * 8759)
@@ -308,7 +336,7 @@ class PushTest(unittest.TestCase):
 
     def test_what_a_server_keeps_no_more_is_not_sent_again(self):
         recorder = Recorder()
-        recorder.answers = [(400, "partial write: points beyond retention policy dropped=5")] * 9
+        recorder.answers = [hostile_answers.make_error(400, hostile_answers.DROPPED + "=5")] * 9
         self.assertEqual(self.push(recorder.url).stderr.count("dropped=5"), 1)
         self.assertIn("0 points sent", self.push(recorder.url).stdout)
 
@@ -335,6 +363,7 @@ class PushTest(unittest.TestCase):
                 ("", "?db=home&key=secret", "secret@", "--token-file", "Token secret@"),
                 ("", "", "Bearer secret@", "--token-file", "Bearer secret@")):
             recorder = Recorder()
+            secret.touch(0o600)
             secret.write_text(text)
             url = recorder.url.replace("//", "//" + prefix) + query
             self.push(url, *([option, str(secret)] if option else []), "--from", "last")
@@ -342,7 +371,7 @@ class PushTest(unittest.TestCase):
             self.assertEqual(headers["Authorization"], expected)
             self.assertEqual(path, "/write?db=home&key=secret&precision=s" if "db" in query
                              else "/write?precision=s")
-            self.assertNotIn("secret", pathlib.Path(f"{self.home.name}/state").read_text())
+            self.assertNotIn(b"secret", pathlib.Path(f"{self.home.name}/state").read_bytes())
 
     def test_only_what_is_new_is_sent(self):
         directory = f"{self.home.name}/d1"
@@ -390,8 +419,167 @@ class PushTest(unittest.TestCase):
                 time.sleep(0.01)
             self.assertIn("another push uses it", self.push(recorder.url, status=1).stderr)
             self.assertEqual(first.wait(), 0)
-        pathlib.Path(f"{self.home.name}/state").write_text("spoilt")
-        self.assertIn("no file that push wrote", self.push(recorder.url, status=1).stderr)
+
+    def test_a_damaged_state_stops_nothing(self):
+        directory = self.make_file("one", 20)
+        recorder = Recorder()
+        self.push(recorder.url, "--to", "1700000640", directory=directory)
+        state = pathlib.Path(f"{self.home.name}/state")
+        good = state.read_bytes()
+        chance = random.Random(1)
+        damages = [lambda size=size: state.write_bytes(good[:size])
+                   for size in (2, 15, 16, 100, 511, 512, 1023, 4095, 4096, 4097, 6000, len(good) - 1)]
+        for _ in range(60):
+            at, noise = chance.choice((0, 100, 4096, 8000)) + chance.randrange(100), chance.randbytes(chance.choice((1, 4, 300)))
+            damages.append(lambda at=at, noise=noise: state.write_bytes((good[:at] + noise + good[at + len(noise):])[:len(good)]))
+        damages += [lambda text=text: state.write_text(text) for text in ("spoilt", "{}x", "[]", '{"a":1}', "x" * 9999, "\0" * 8192)]
+
+        def run(statements):
+            with sqlite3.connect(state) as database:
+                database.executescript(statements)
+            database.close()
+
+        damages += [lambda text=text: run(text) for text in (
+            "UPDATE confirmed SET time = time + 60", "UPDATE confirmed SET time = 9223372036854775807",
+            "UPDATE confirmed SET id = 'x'", "ALTER TABLE confirmed RENAME TO other", "CREATE TABLE more (a)",
+            "DROP TABLE confirmed; CREATE TABLE confirmed (a)")]
+        damages += [lambda: (state.unlink(), run("CREATE TABLE song (title); INSERT INTO song VALUES ('a')")),
+                    lambda: (state.unlink(), state.mkdir())]
+        harmless = 0
+        for number, damage in enumerate(damages):
+            with self.subTest(number=number):
+                state.rmdir() if state.is_dir() else state.write_bytes(good)
+                damage()
+                spoilt = state.read_bytes() if state.is_file() else None
+                recorder.lines.clear()
+                told = self.push(recorder.url, directory=directory).stderr
+                if told:
+                    aside = pathlib.Path(told.split("it is now ")[1].split(",")[0])
+                    self.assertEqual((told.count("\n"), len(recorder.lines)), (1, 20))
+                    self.assertEqual(aside.read_bytes() if aside.is_file() else None, spoilt)
+                else:
+                    harmless += 1
+                    self.assertEqual(len(recorder.lines), 9)
+                self.assertEqual(self.push(recorder.url, directory=directory).stdout[:13], "0 points sent")
+        self.assertLess(harmless, len(damages) / 2)
+        state.write_bytes(b"")
+        self.assertEqual(self.push(recorder.url, directory=directory).stderr, "")
+
+    def test_a_state_that_cannot_be_used_is_told_at_the_end(self):
+        directory = self.make_long_file()
+        full = f"{self.home.name}/full"
+        os.mkdir(full)
+        pathlib.Path(f"{full}/x").touch()
+        small = lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (6000, 6000))  # noqa: E731
+        for state, options in ((full, {}), ("/dev/null", {}), (f"{full}/none/x", {}), (f"{full}/new", {"preexec_fn": small})):
+            recorder = Recorder()
+            result = self.run_program("push", recorder.url, "--state", state, directory=directory, status=1, **options)
+            self.assertEqual(len(set(recorder.lines)), 200000)
+            self.assertEqual(result.stdout[:18], "200000 points sent")
+            self.assertRegex(result.stderr, f"^nvx-timeseries: {state}: the state cannot be read or saved: [^\n]*\n$")
+        with subprocess.Popen(["flock", "-s", full, "sleep", "60"], start_new_session=True) as other:
+            self.run_program("push", recorder.url, "--state", f"{full}/locked", directory=directory)
+            self.assertEqual(os.stat(f"{full}/locked").st_mode & 0o777, 0o600)
+            os.killpg(other.pid, signal.SIGKILL)
+
+    def test_a_state_of_json_is_taken_over(self):
+        directory = self.make_file("one", 20)
+        recorder = Recorder()
+        directory_name = os.path.realpath(directory)
+        home = pathlib.Path(f"{self.home.name}/nvx-timeseries")
+        home.mkdir()
+        names = [f"{urllib.parse.quote(recorder.url, safe='')}.json{end}" for end in ("", ".lock")]
+        (home / names[1]).touch()
+        kinds = {'["samples",{}]': 1700000640, '["samples",{"a":"\ufffd"}]': 1700000640}
+        (home / names[0]).write_text(json.dumps(
+            {recorder.url: {directory_name: {kind: {"topo:a": time} for kind, time in kinds.items()}}}))
+        push = ["push", recorder.url]
+        environment = {**os.environ, "XDG_STATE_HOME": self.home.name}
+        for arguments, count in (([], 9), ([], 0), (["--label", "a=\ufffd"], 20)):
+            result = self.run_program(*push, *arguments, directory=directory, env=environment)
+            self.assertEqual((result.stdout.split()[0], result.stderr), (str(count), ""))
+        self.assertEqual([file.name for file in home.iterdir()], [names[0].replace(".json", ".db")])
+
+    def test_no_series_is_taken_for_another(self):
+        recorder = Recorder()
+        directory = self.make_file("one", 2)
+        for label in (b"ort=K\xfcche", b"ort=K\xe4che", b"a=\xc0\xaf", b"a=\xed\xa0\xb0"):
+            self.assertIn("cannot be written", self.push(recorder.url, "--label", label, directory=directory, status=1).stderr)
+            for form in ("line-protocol", "openmetrics"):
+                self.run_program("export", "--format", form, "--label", label, directory=directory, status=1)
+        for name in (b"d\xfc", b"d\xe4"):
+            copy = os.path.join(self.home.name.encode(), name)
+            shutil.copytree(directory.encode(), copy)
+            self.assertEqual(self.push(recorder.url, directory=copy).stdout[:13], "2 points sent")
+
+    def test_a_change_of_the_local_zone_sends_all_anew(self):
+        recorder = Recorder()
+        directory = f"{self.home.name}/days"
+        os.mkdir(directory)
+        self.run_program("create", "topo:a", "--step", "3600", "--rows", "200", "--start", "1699999200", directory=directory)
+        self.run_program("update", "topo:a", *(f"{1699999200 + 3600 * i}:{i}" for i in range(1, 141)), directory=directory)
+        zone = f"{self.home.name}/localtime"
+
+        def push(path):
+            return int(self.push(recorder.url, "--interval", "1d", "--zone", "local", directory=directory,
+                                 env={**os.environ, "TZ": f":{path}"}).stdout.split()[0])
+
+        for name in ("Europe/Berlin", "America/New_York"):
+            os.symlink(f"/usr/share/zoneinfo/{name}", zone)
+            self.assertEqual((push(zone), push(zone), push(f"/usr/share/zoneinfo/{name}"), push(name)), (5, 0, 0, 0))
+            os.unlink(zone)
+        for name in ("Asia/Tokyo", "Asia/Shanghai"):
+            shutil.copy(f"/usr/share/zoneinfo/{name}", zone)
+            self.assertEqual((push(zone), push(zone)), (5, 0))
+
+    def test_requests_that_are_too_large_are_halved(self):
+        directory = self.make_long_file()
+        for largest in (300000, 3000, 1):
+            recorder = Recorder()
+            recorder.largest = largest
+            result = self.push(recorder.url, directory=directory, status=1 if largest == 1 else 0)
+            self.assertEqual(len(recorder.lines), 0 if largest == 1 else 200000)
+            self.assertEqual(len(set(recorder.lines)), len(recorder.lines))
+            os.unlink(f"{self.home.name}/state")
+        self.assertIn("topo:long: the server answers 413", result.stderr)
+
+    def test_a_time_that_no_file_has_sends_nothing(self):
+        directory = self.make_file("one", 2)
+        recorder = Recorder()
+        self.push(recorder.url, directory=directory)
+        fields = [recorder.url.encode(), os.path.realpath(directory).encode(), b'["samples",{}]', b"topo:a"]
+        last = 2**63 - 1
+        row = b"".join(b"%d %s" % (len(field), field) for field in fields) + b"%d" % last
+        with sqlite3.connect(f"{self.home.name}/state") as database:
+            changed = database.execute("UPDATE confirmed SET time = ?, checksum = ?", (last, zlib.crc32(row))).rowcount
+        database.close()
+        self.assertEqual(changed, 1)
+        result = self.push(recorder.url, directory=directory, status=3)
+        self.assertIn("so nothing is sent", result.stderr)
+        self.assertEqual(len(recorder.lines), 2)
+
+    def test_files_are_left_out_and_directories_labelled(self):
+        recorder = Recorder()
+        for name in ("d1", "d2"):
+            self.make_file(name, 1)
+            shutil.copy(f"{self.home.name}/{name}/topo_a.rrd", f"{self.home.name}/{name}/topo_b.rrd")
+            pathlib.Path(f"{self.home.name}/{name}/topo_junk.rrd").write_text("junk")
+        one, two = (f"{self.home.name}/{name}" for name in ("d1", "d2"))
+        self.push(recorder.url, directory=one, status=1)
+        push = ["--label-directory", "--exclude", "topo:j*", "--exclude", "topo:b"]
+        for arguments, name in ((push, "d1"), ([*push, "-d", two], "d2")):  # where d1 has nothing new
+            recorder.lines.clear()
+            self.push(recorder.url, *arguments, directory=one)
+            self.assertEqual(recorder.lines, [f"topo,directory={name},id=a value=0 1700000040"])
+        exported = self.export("csv", *push, directory=one)
+        self.assertEqual(exported, "timestamp,id,directory,value\n1700000040,topo:a,d1,0\n")
+        self.run_program("export", "--format", "csv", "--exclude", "*", directory=one, status=1)
+
+    def test_only_push_loads_the_libraries_of_push(self):
+        for arguments, is_loaded in ((["list"], False), (["push", "--help"], True)):
+            loaded = self.run_program(*arguments, env={**os.environ, "LD_DEBUG": "files"}).stderr
+            self.assertIn("librrd", loaded)
+            self.assertEqual(["libcurl" in loaded, "libsqlite3" in loaded], [is_loaded] * 2)
 
     def test_certificates_are_checked(self):
         key = f"{self.home.name}/key"
