@@ -240,7 +240,7 @@ class PushTest(unittest.TestCase):
         print(f"{len(recorder.lines) - len(expected)} of {len(expected)} lines sent twice")
         self.assertEqual(self.push(recorder.url, directory=directory).stdout[:13], "0 points sent")
 
-    def test_what_fails_for_a_while_is_sent_again(self):
+    def test_a_request_that_fails_is_repeated(self):
         recorder = Recorder()
         recorder.answers = [500, (429, "slow down", ("Retry-After", "1")), 503, "nothing"]
         begin = time.monotonic()
@@ -263,7 +263,7 @@ class PushTest(unittest.TestCase):
                     self.assertEqual(self.push(recorder.url, directory=directory).stdout[:13],
                                      f"{status} points sent")
 
-    def test_no_secret_is_told(self):
+    def test_no_message_shows_a_secret(self):
         recorder = Recorder()
         pair = base64.b64encode(b"me:s3/cr et").decode()
         file = pathlib.Path(f"{self.home.name}/secret")
@@ -292,7 +292,7 @@ class PushTest(unittest.TestCase):
         self.assertTrue(state.name.endswith("%2Fwrite%3Ftoken%3D%2A%26db%3Dhome.db"), state)
         self.assertNotIn(b"h7q2zk", state.read_bytes())
 
-    def test_what_is_refused_is_told(self):
+    def test_what_a_server_refuses_is_reported(self):
         for answer, words in (((400, "no JSON"), "answers 400\n"), ((200, "log in first"), "answers 200: a page"),
                               ((307, "", ("Location", "http://127.0.0.1:1/")), "answers 307\n"),
                               (b"garbage", "HTTP/0.9")):
@@ -306,7 +306,7 @@ class PushTest(unittest.TestCase):
         for url in ("http:/me:secret@h", "http:///me:secret@h", "me:secret@h", "ftp://h", "http://", "http://a b/", "//h"):
             self.assertIn("URL: it is not one of a server", self.push(url, status=2).stderr)
 
-    def test_a_proxy_of_the_environment_is_told(self):
+    def test_a_proxy_of_the_environment_is_reported(self):
         proxy = Recorder()
         environment = {**os.environ, "http_proxy": proxy.url, "no_proxy": ""}
         told = self.push("http://me:secret@h.invalid/write", "--from", "last", env=environment).stderr
@@ -334,7 +334,7 @@ class PushTest(unittest.TestCase):
         self.push(recorder.url)
         self.assertEqual(sorted(recorder.lines), sorted(self.export("line-protocol").splitlines()))
 
-    def test_what_a_server_keeps_no_more_is_not_sent_again(self):
+    def test_points_that_a_server_drops_are_not_sent_again(self):
         recorder = Recorder()
         recorder.answers = [hostile_answers.make_error(400, hostile_answers.DROPPED + "=5")] * 9
         self.assertEqual(self.push(recorder.url).stderr.count("dropped=5"), 1)
@@ -372,7 +372,7 @@ class PushTest(unittest.TestCase):
             self.assertEqual(self.push(recorder.url, *asked, directory=directory).stdout[:8], "0 points")
             recorder.lines.clear()
 
-    def test_who_pushes(self):
+    def test_users_and_tokens(self):
         secret = pathlib.Path(f"{self.home.name}/secret")
         basic = "Basic " + base64.b64encode(b"me:secret@").decode()
         for prefix, query, text, option, expected in (
@@ -438,7 +438,7 @@ class PushTest(unittest.TestCase):
             self.assertIn("another push uses it", self.push(recorder.url, status=1).stderr)
             self.assertEqual(first.wait(), 0)
 
-    def test_a_damaged_state_stops_nothing(self):
+    def test_a_damaged_state_does_not_stop_a_push(self):
         directory = self.make_file("one", 20)
         recorder = Recorder()
         self.push(recorder.url, "--to", "1700000640", directory=directory)
@@ -483,7 +483,7 @@ class PushTest(unittest.TestCase):
         state.write_bytes(b"")
         self.assertEqual(self.push(recorder.url, directory=directory).stderr, "")
 
-    def test_a_state_that_cannot_be_used_is_told_at_the_end(self):
+    def test_a_state_that_cannot_be_used_is_reported_at_the_end(self):
         directory = self.make_long_file()
         full = f"{self.home.name}/full"
         os.mkdir(full)
@@ -518,7 +518,7 @@ class PushTest(unittest.TestCase):
             self.assertEqual((result.stdout.split()[0], result.stderr), (str(count), ""))
         self.assertEqual([file.name for file in home.iterdir()], [names[0].replace(".json", ".db")])
 
-    def test_no_series_is_taken_for_another(self):
+    def test_each_series_has_a_state_of_its_own(self):
         recorder = Recorder()
         directory = self.make_file("one", 2)
         for label in (b"ort=K\xfcche", b"ort=K\xe4che", b"a=\xc0\xaf", b"a=\xed\xa0\xb0"):
@@ -530,7 +530,7 @@ class PushTest(unittest.TestCase):
             shutil.copytree(directory.encode(), copy)
             self.assertEqual(self.push(recorder.url, directory=copy).stdout[:13], "2 points sent")
 
-    def test_a_change_of_the_local_zone_sends_all_anew(self):
+    def test_a_change_of_the_local_zone_sends_everything_again(self):
         recorder = Recorder()
         directory = f"{self.home.name}/days"
         os.mkdir(directory)
