@@ -207,7 +207,7 @@ class PushTest(unittest.TestCase):
 
     def test_a_request_that_fails_is_repeated(self):
         recorder = Recorder()
-        recorder.answers = [500, (429, "slow down", ("Retry-After", "1")), 503, "nothing"]
+        recorder.answers = [500, (429, "slow down", ("Retry-After", "1")), 408, "nothing"]
         begin = time.monotonic()
         result = self.push(recorder.url, "--timeout", "1")
         self.assertGreater(time.monotonic() - begin, 2)
@@ -240,6 +240,7 @@ class PushTest(unittest.TestCase):
                 (url, "", "no s3%2Fcr+et here", ": no * here"), (url, "", f"no Basic {pair} *", ": no Basic * *"),
                 (url, "", "no s3\\/cr et", ""), (url, "", "no %73%33/cr et", ""), (url, "", "no \\u0073\\u0033/cr et", ""),
                 (url, "", "no s3%252fcr%2520et", ""), (url, "", "field type\nconflict", ": field type?conflict"),
+                (url, "", "no %zz %4\\", ": no %zz %4\\"), ("me:%C3%A9%E2%82%AC@", "", "no \\u00e9\\u20ac", ""),
                 ("h7q2zk@", "", "no h7q2zk", ": no *"), (":h7q2zk@", "", "no h7q2zk", ": no *"), ("", "?u=h7q2zk", "no h7q2zk", ": no *"),
                 ("", "?h7q2zk", "no h7q2zk", ": no *"), ("", "?token=h7q2zk&db=home", "no h7q2zk in home", ": no * in home"),
                 ("", "?a=7q&token=h7q2zk&b=zk", "no h7q2zk, 7q2z", ": no *, *2z"), ("", "?a=abc&b=bcd", "abcd", ": *"),
@@ -256,6 +257,15 @@ class PushTest(unittest.TestCase):
         state = next(pathlib.Path(f"{self.home.name}/nvx-timeseries").iterdir())
         self.assertTrue(state.name.endswith("%2Fwrite%3Ftoken%3D%2A%26db%3Dhome.db"), state)
         self.assertNotIn(b"h7q2zk", state.read_bytes())
+        state.unlink()
+        for bucket in ("a", "b"):  # names of any length, in the directory that is the default
+            self.run_program("push", f"{recorder.url}?bucket={'x' * 300}{bucket}",
+                             env={**os.environ, "XDG_STATE_HOME": "relative", "HOME": f"{self.home.name}/home"})
+        names = os.listdir(f"{self.home.name}/home/.local/state/nvx-timeseries")
+        self.assertEqual((len(names), max(map(len, names)) < 255), (2, True))
+        for home in ("", "relative"):
+            self.assertIn("HOME names no directory", self.run_program(
+                "push", recorder.url, env={**os.environ, "XDG_STATE_HOME": "", "HOME": home}, status=1).stderr)
 
     def test_what_a_server_refuses_is_reported(self):
         for answer, words in (((400, "no JSON"), "answers 400\n"), ((200, "log in first"), "answers 200: a page"),
@@ -270,13 +280,28 @@ class PushTest(unittest.TestCase):
                       self.push(away, "--retry-for", "1", status=1).stderr)
         for url in ("http:/me:secret@h", "http:///me:secret@h", "me:secret@h", "ftp://h", "http://", "http://a b/", "//h"):
             self.assertIn("URL: it is not one of a server", self.push(url, status=2).stderr)
+        for url, words in (("h/?u", "parameter u has no value"), ("h/?a=%00", "%00 stands in"), ("h/?precision=ms", "by the command"),
+                           ("me@h", "exclude each other"), (":me@h", "exclude each other")):
+            arguments = ["--user-file", "none"] if "me" in url else []
+            self.assertIn(words, self.push(f"http://{url}", *arguments, status=2).stderr)
+        for arguments in (["--interval", "1h", "--partial"], ["--interval", "1h", "--no-adjust"], ["--interval", "all"]):
+            self.assertIn(f"{arguments[-1] if len(arguments) > 2 else '--interval'}: ", self.push(away, *arguments, status=2).stderr)
 
     def test_a_proxy_of_the_environment_is_reported(self):
         proxy = Recorder()
         environment = {**os.environ, "http_proxy": proxy.url, "no_proxy": ""}
-        told = self.push("http://me:secret@h.invalid/write", "--from", "last", env=environment).stderr
-        self.assertEqual(told, "nvx-timeseries: http://h.invalid/write: sent over the proxy of the variable http_proxy, "
-                               "which sees the token or password\n")
+        file = pathlib.Path(f"{self.home.name}/secret")
+        file.touch(0o600)
+        file.write_text("h7q2zk")
+        seen = ", which sees the token or password"
+        for secret, name, option, words in (
+                ("me:secret@", "h.invalid/1", [], seen), (":secret@", "h.invalid/2", [], seen), ("", "h.invalid/3?key=*", [], seen),
+                ("", "h.invalid/4", ["--token-file", str(file)], seen), ("", "h.invalid/5", [], "")):
+            proxy.answers = [500]
+            prefix = f"nvx-timeseries: http://{name}: "
+            self.assertEqual(self.push(f"http://{secret}{name}", *option, "--from", "last", env=environment).stderr,
+                             f"{prefix}sent over the proxy of the variable http_proxy{words}\n"
+                             f"{prefix}the server answers 500; trying again\n")
 
     def test_files_of_secrets(self):
         file = pathlib.Path(f"{self.home.name}/secret")
@@ -285,10 +310,13 @@ class PushTest(unittest.TestCase):
             file.write_text("a\n")
             file.chmod(mode)
             self.assertIn(warning, self.push(recorder.url, "--token-file", str(file), "--from", "last").stderr)
-        for content in (b"", b"\n", b"a\0b", b"a\rb\n"):
+        for content in (b"", b"\n", b"a\0b", b"a\rb\n", b"a\x7f"):
             file.write_bytes(content)
             self.assertIn("no secret", self.push(recorder.url, "--token-file", str(file), status=1).stderr)
-        self.assertIn("no secret", self.push(recorder.url, "--user-file", "/dev/zero", status=1).stderr)
+        for path, words in (("/dev/zero", "no secret"), ("/", "cannot be read: Is a directory"), ("/none", "cannot be opened: No such"),
+                            (str(file), "is not USER:PASSWORD")):
+            file.write_text("user without password")
+            self.assertIn(words, self.push(recorder.url, "--user-file", path, status=1).stderr)
 
     def test_one_refused_series_does_not_hold_up_the_others(self):
         recorder = Recorder()
@@ -310,8 +338,8 @@ class PushTest(unittest.TestCase):
         basic = "Basic " + base64.b64encode(b"me:secret@").decode()
         for prefix, query, text, option, expected in (
                 ("me:secret%40@", "", "", "", basic), ("", "?u=me&%70=secret%40", "", "", basic),
-                ("", "", "me:secret@\n", "--user-file", basic),
-                ("", "?db=home&key=secret", "secret@", "--token-file", "Token secret@"),
+                ("", "", "me:secret@\r\n", "--user-file", basic),
+                ("", "?db=home&&key=secret", "secret@", "--token-file", "Token secret@"),
                 ("", "", "Bearer secret@", "--token-file", "Bearer secret@")):
             recorder = Recorder()
             secret.touch(0o600)
@@ -425,6 +453,16 @@ class PushTest(unittest.TestCase):
             self.run_program("push", recorder.url, "--state", f"{full}/locked", directory=directory)
             self.assertEqual(os.stat(f"{full}/locked").st_mode & 0o777, 0o600)
             os.killpg(other.pid, signal.SIGKILL)
+        directory, state = self.make_file("few", 20), f"{self.home.name}/state"
+        self.push(recorder.url, "--label", "a=b", directory=directory)
+        for lock in ("BEGIN EXCLUSIVE", "BEGIN; SELECT * FROM confirmed"):  # by a program that does not end
+            other = sqlite3.connect(state)
+            other.executescript(lock)
+            result = self.push(recorder.url, directory=directory, status=1)
+            self.assertIn("cannot be read or saved: database is locked; what was sent is sent again", result.stderr)
+            self.assertEqual(result.stdout[:9], "20 points")
+            other.close()
+        self.assertEqual(self.push(recorder.url, directory=directory).stdout[:9], "20 points")
 
     def test_a_state_of_json_is_taken_over(self):
         directory = self.make_file("one", 20)
@@ -485,6 +523,12 @@ class PushTest(unittest.TestCase):
             self.assertEqual(len(set(recorder.lines)), len(recorder.lines))
             os.unlink(f"{self.home.name}/state")
         self.assertIn("topo:a: the server answers 413", result.stderr)
+        directory = self.make_file("two")
+        self.run_program("update", "topo:a", "@1700000040:0.123456789", "@1700000100:1", directory=directory)
+        recorder = Recorder()
+        recorder.largest = 45  # the first line has more than half of both
+        self.push(recorder.url, directory=directory)
+        self.assertEqual([len(line) for line in recorder.lines], [35, 28])
 
     def test_a_time_that_no_file_has_sends_nothing(self):
         directory = self.make_file("one", 2)
@@ -517,6 +561,58 @@ class PushTest(unittest.TestCase):
         exported = self.export("csv", *push, directory=one)
         self.assertEqual(exported, "timestamp,id,directory,value\n1700000040,topo:a,d1,0\n")
         self.run_program("export", "--format", "csv", "--exclude", "*", directory=one, status=1)
+
+    def test_rows_of_averages_are_sent_as_they_come(self):
+        directory, recorder = f"{self.home.name}/averages", Recorder()
+        path, start = f"{directory}/topo_a.rrd", 1000000080  # on a bound of 2m
+        os.mkdir(directory)
+        subprocess.run(["rrdtool", "create", path, "--start", str(start), "--step", "60", "DS:rx:GAUGE:120:U:U", "DS:tx:GAUGE:120:U:U",
+                        "RRA:AVERAGE:0.5:1:10", "RRA:LAST:0.5:1:10"], check=True)
+
+        def push(*arguments, status=0):
+            recorder.lines.clear()
+            return self.push(recorder.url, *arguments, directory=directory, status=status).stderr
+
+        def update(begin, end):
+            samples = [f"{start + 60 * i}:{i}:{i * 10}" for i in range(begin, end)]
+            subprocess.run(["rrdtool", "update", path, *samples], check=True)
+
+        push()
+        self.assertEqual(recorder.lines, [])
+        self.assertIn("topo:a rx: no row of it has a value", push("--interval", "2m", status=1))
+        update(1, 7)
+        for arguments in (["topo:a"], [path]):  # an id and a path are other series, each with its labels
+            self.assertEqual(push(*arguments).count("read from AVERAGE with rows of 60 s"), 1)
+            self.assertEqual(len(recorder.lines), 24)
+            self.assertEqual((push(*arguments), recorder.lines), ("", []))
+        self.assertTrue(all("path=" in line for line in recorder.lines))
+        push("--interval", "2m", "--function", "minimum", "--source", "rx")
+        self.assertEqual([line.split()[1:] for line in recorder.lines],
+                         [[f"value={i + 1},quality=true", str(start + 60 * i)] for i in (0, 2, 4)])
+        update(7, 30)  # the first rows of it have left the file
+        self.assertIn("topo:a rx: the rows from 2001-09-09T01:54:00.000+00:00 to 2001-09-09T02:07:00.000+00:00 are no longer", push("topo:a", status=3))
+        push("--interval", "2m", "--function", "minimum", "--source", "rx", status=3)
+        self.assertEqual(len(recorder.lines), 4)
+        self.assertEqual((push("--interval", "2m", "--function", "minimum", "--source", "rx"), recorder.lines), ("", []))
+
+    def test_each_interval_has_a_state_of_its_own(self):
+        recorder = Recorder()
+        directory = self.make_file("weeks", 700, 3600, 800, 345600)  # 29 days from a Monday on
+        self.run_program("update", "topo:a", f"@{345600 + 3600 * 701}:inf", directory=directory)
+        self.assertIn("1 infinite values left out", self.push(recorder.url, directory=directory).stderr)
+        for arguments, count in ((["2h"], 350), (["12h"], 58), (["2d"], 14), (["2d", "--day-start", "06:00"], 14), (["1w"], 4),
+                                 (["1w", "--week-start", "sunday"], 4), (["2w"], 2), (["2mo"], 0)):
+            for sent in (count, 0):
+                result = self.push(recorder.url, "--interval", *arguments, directory=directory, status=int(count == 0))
+                self.assertEqual(result.stdout.partition(" ")[0], str(sent) if count else "0")
+
+    def test_without_its_program_it_says_so(self):
+        copy = shutil.copy(PROGRAM, self.home.name)
+        if pathlib.Path(copy).read_bytes()[:4] != b"\x7fELF":
+            self.skipTest("an emulator starts the program")
+        result = subprocess.run([copy, "push", "http://h"], capture_output=True, text=True)
+        self.assertEqual(result.returncode, 1)
+        self.assertRegex(result.stderr, "^nvx-timeseries: push: /.*/nvx-timeseries-push cannot be run: No such file or directory\n$")
 
     def test_only_push_loads_the_libraries_of_push(self):
         for arguments, is_loaded in ((["list"], False), (["push", "--help"], True)):
